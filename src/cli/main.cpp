@@ -238,6 +238,13 @@ int main(int argc, char* argv[]) {
         return usageError(
             json, QStringLiteral("--json：标准输出用于 JSON 结果，记录文件不能写到标准输出"));
     }
+    if (options.command == QLatin1String("read") &&
+        options.output.value_or(QStringLiteral("-")) == QLatin1String("-") &&
+        writesToStandardOutput(options.trace)) {
+        return usageError(json, QStringLiteral("读出的信道写到标准输出，记录文件不能写到标准输出"),
+                          QStringLiteral("要同时保存线路记录，请用 -o 指定信道文件，或用 --trace "
+                                         "指定另一个文件"));
+    }
     // `--trace plan.csv` with the trace's own name left out would empty the plan.
     if (!options.trace.isEmpty() && kr4720::platform::LineTrace::namesChannelFile(options.trace)) {
         return usageError(

@@ -45,9 +45,11 @@ PortName resolvePort(const QString& text) {
     }
 #ifndef Q_OS_WIN
     // A name is looked for in /dev, as the serial port opens it: "pts/3" is
-    // /dev/pts/3 unless the current folder has such a path.
+    // /dev/pts/3 unless the current folder has such a path; "./pts/3" is
+    // always a path.
     else if (!text.contains(QLatin1Char('/')) ||
-             (!text.startsWith(QLatin1Char('/')) && !QFileInfo::exists(text))) {
+             (!text.startsWith(QLatin1Char('/')) && !text.startsWith(QLatin1String("./")) &&
+              !text.startsWith(QLatin1String("../")) && !QFileInfo::exists(text))) {
         device = QStringLiteral("/dev/") + text;
     }
 #endif

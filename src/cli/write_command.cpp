@@ -67,9 +67,11 @@ int runWrite(const Options& options, const Console& console, platform::LineTrace
     const int status =
         runOnEveryPort(options, task, console, trace,
                        options.verify ? QStringLiteral("完成，已核对") : QStringLiteral("完成"));
-    // The backups folder keeps a year, as the window keeps it at its start.
+    // The backups folder keeps a year, as the window keeps it at its start;
+    // a backup written back stays, whatever happened to the write.
     if (task.backup) {
-        platform::removeOldBackups(platform::backupsFolder());
+        platform::removeOldBackups(platform::backupsFolder(), QDateTime::currentDateTime(),
+                                   options.files);
     }
     return status;
 }

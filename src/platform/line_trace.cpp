@@ -20,6 +20,7 @@ QString LineTrace::open(const QString& path) {
     file_.close();
     failure_.clear();
     file_.setFileName(path);
+    path_ = path;
 #ifndef Q_OS_WIN
     // Opening a FIFO for writing waits until a reader opens it, which with
     // nobody reading holds the program before its window or first step. A
@@ -55,6 +56,10 @@ QString LineTrace::open(const QString& path) {
         return file_.errorString();
     }
     return {};
+}
+
+bool LineTrace::writesInto(const QString& path) const {
+    return file_.isOpen() && sameFile(path_, path);
 }
 
 bool LineTrace::namesChannelFile(const QString& path) {

@@ -1,5 +1,7 @@
 #include "platform/old_backups.h"
 
+#include "platform/text_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -43,7 +45,7 @@ std::optional<Stamp> savedAt(const QString& name) {
 
 } // namespace
 
-int removeOldBackups(const QString& folder, const QDateTime& now) {
+int removeOldBackups(const QString& folder, const QDateTime& now, const QStringList& keep) {
     const Stamp today = Stamp::of(now.date(), now.time());
     // A backup's name starts with its time, so the names sort by it.
     QStringList names = QDir(folder).entryList({QStringLiteral("*.img")},
@@ -66,7 +68,9 @@ int removeOldBackups(const QString& folder, const QDateTime& now) {
             limit = std::min(today, *saved).plusDays(-365);
         }
         later = saved;
-        if (*saved < limit && QFile::remove(folder + QLatin1Char('/') + *name)) {
+        const QString path = folder + QLatin1Char('/') + *name;
+        const auto kept = [&](const QString& file) { return sameFile(file, path); };
+        if (*saved < limit && std::none_of(keep.begin(), keep.end(), kept) && QFile::remove(path)) {
             ++removed;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace kr4720::platform {
 
@@ -10,7 +11,9 @@ namespace kr4720::platform {
 // their name. Backups before a gap of over a year between two backups count
 // from the newest of them. Only files named as the programs name their backups
 // ("2026-12-06_14-03-59-read.img") are looked at; nothing else in the folder
-// is ever touched. Returns how many were removed.
-int removeOldBackups(const QString& folder, const QDateTime& now = QDateTime::currentDateTime());
+// is ever touched, nor a file in `keep` (a backup being written back to a
+// radio), whatever its name there. Returns how many were removed.
+int removeOldBackups(const QString& folder, const QDateTime& now = QDateTime::currentDateTime(),
+                     const QStringList& keep = {});
 
 } // namespace kr4720::platform

@@ -177,8 +177,22 @@ FileStart readFileStart(const QString& path, qint64 limit) {
 bool sameFile(const QString& one, const QString& other) {
     const QFileInfo a(one);
     const QFileInfo b(other);
-    return a.exists() && b.exists() ? a.canonicalFilePath() == b.canonicalFilePath()
-                                    : a.absoluteFilePath() == b.absoluteFilePath();
+    if (!a.exists() || !b.exists()) {
+        return a.absoluteFilePath() == b.absoluteFilePath();
+    }
+#ifdef Q_OS_UNIX
+    // By the file itself: a hard link has a name of its own, and a device
+    // may have more than one node (/dev/stdout leads to the terminal's).
+    struct stat first {};
+    struct stat second {};
+    if (::stat(QFile::encodeName(one).constData(), &first) == 0 &&
+        ::stat(QFile::encodeName(other).constData(), &second) == 0) {
+        const bool devices = S_ISCHR(first.st_mode) && S_ISCHR(second.st_mode);
+        return (first.st_dev == second.st_dev && first.st_ino == second.st_ino) ||
+               (devices && first.st_rdev == second.st_rdev);
+    }
+#endif
+    return a.canonicalFilePath() == b.canonicalFilePath();
 }
 
 } // namespace kr4720::platform

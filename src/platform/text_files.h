@@ -22,8 +22,9 @@ bool isDatabaseFile(const QString& path);
 // reason when it cannot, an empty text otherwise.
 QString makeFolder(const QString& path);
 
-// Whether two names lead to the same file (links and "./" followed); for a
-// name that does not exist yet, whether the names are the same path.
+// Whether two names lead to the same file (links, hard links and "./"
+// followed, and two nodes of one device); for a name that does not exist
+// yet, whether the names are the same path.
 bool sameFile(const QString& one, const QString& other);
 
 struct FileStart {

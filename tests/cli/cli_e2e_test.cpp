@@ -22,6 +22,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kr4720;
 using namespace std::chrono_literals;
@@ -273,6 +274,7 @@ TEST_F(CliEndToEnd, EveryCallEndsWithItsStatusAndSaysWhy) {
     // Opened, a FIFO with no writer would hold the program in open() for good.
     ASSERT_EQ(::mkfifo(folder.file("fifo.img").toLocal8Bit().constData(), 0600), 0);
     QFile::link(folder.file("loop.doc"), folder.file("loop.doc"));
+    const QString ownPort = port(radio());
     std::vector<std::tuple<QStringList, int, std::string>> cases = {
         {{"show", file("short.img", std::string(32, '0') + "\n")}, 2, "short.img"},
         {{"show", file("short.doc", "3,1,")}, 2, "short.doc"},
@@ -350,6 +352,12 @@ TEST_F(CliEndToEnd, EveryCallEndsWithItsStatusAndSaysWhy) {
           folder.file("./notes.txt")},
          2,
          "记录文件不能是命令要读写的文件"},
+        {{"write", "-p", "x", folder.file("notes.txt"), "--format", "csv", "--trace",
+          folder.file("notes-link.log")},
+         2,
+         "记录文件不能是命令要读写的文件"},
+        {{"read", "-p", ownPort, "--trace", ownPort}, 3, "线路记录文件就是这个端口"},
+        {{"read", "-p", "./no-such-port"}, 3, "串行端口 ./no-such-port：端口不存在"},
         {{"write", "-p", "x", file("none.csv", "Location,Frequency\n")},
          2,
          "不能写入对讲机：没有可以导入的行"},
@@ -371,6 +379,10 @@ TEST_F(CliEndToEnd, EveryCallEndsWithItsStatusAndSaysWhy) {
     for (const char* command : {"ports", "detect", "read", "write", "verify", "convert", "show"}) {
         cases.push_back({{command, "--help"}, 0, std::string("用法：kr4720-cli ") + command});
     }
+    // A hard link is the file under another name.
+    ASSERT_EQ(::link(folder.file("notes.txt").toLocal8Bit().constData(),
+                     folder.file("notes-link.log").toLocal8Bit().constData()),
+              0);
     for (const auto& [arguments, code, said] : cases) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
         const CliRun run = cli(arguments);
@@ -394,6 +406,8 @@ TEST_F(CliEndToEnd, EveryCallEndsWithItsStatusAndSaysWhy) {
          {std::pair{"\"$0\" convert \"$1\" \"$1$(printf '\\271\\372').doc\"",
                     "参数不是 UTF-8 文本"},
           std::pair{"\"$0\" show \"$1\" > /dev/full", "无法写入标准输出，结果不完整"},
+          std::pair{"cd \"${1%/*}\" && \"$0\" read -p x --trace t.out > t.out",
+                    "记录文件不能写到标准输出"},
           std::pair{"\"$0\" --help > /dev/full", "无法写入标准输出"}}) {
         const CliRun run = cli({"-c", script, KR4720_CLI, folder.file("plan.csv")}, "sh");
         EXPECT_EQ(run.code, 2) << script;

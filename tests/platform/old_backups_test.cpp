@@ -23,18 +23,22 @@ TEST(OldBackups, OnlyBackupsOlderThanAYearGoAndNothingElseIsTouched) {
         {"notes-2020-01-01_00-00-00-read.img", true},
         {"2020-01-01_00-00-00.img", true},
         {"2020-13-45_00-00-00-read.img", true}, // no real date
+        {"2025-01-01_00-00-00-read.img", true}, // being written back
     };
     for (const auto& [name, kept] : cases) {
         folder.write(name, "x");
     }
-    EXPECT_EQ(removeOldBackups(folder.path(), QDateTime(QDate(2026, 12, 6), QTime(12, 0))), 3);
+    const QStringList writtenBack = {folder.file("2025-01-01_00-00-00-read.img")};
+    EXPECT_EQ(
+        removeOldBackups(folder.path(), QDateTime(QDate(2026, 12, 6), QTime(12, 0)), writtenBack),
+        3);
     for (const auto& [name, kept] : cases) {
         EXPECT_EQ(QFile::exists(folder.file(name)), kept) << name;
     }
     // A clock set years ahead takes no backup less than a year older than the
     // newest, also once a backup has been made with it.
     folder.write("2062-01-01_00-00-00-read.img", "x");
-    EXPECT_EQ(removeOldBackups(folder.path(), QDateTime(QDate(2062, 1, 1), {})), 0);
+    EXPECT_EQ(removeOldBackups(folder.path(), QDateTime(QDate(2062, 1, 1), {}), writtenBack), 0);
 }
 
 // Two backups of one name within a second (two cables whose devices share a
