@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -41,6 +42,8 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace kr4720::main_window {
@@ -66,9 +69,33 @@ FolderLock lockFolder(const QString& databaseFolder) {
             return folder;
         }
     }
-    folder.lock = std::make_unique<QLockFile>(databasePath(databaseFolder, kLockFile));
+    const QString path = databasePath(databaseFolder, kLockFile);
+    const QFileInfo existing(path);
+    // A FIFO of that name would hold the start for good, and a folder or a
+    // link is no lock any copy of the program has made.
+    if (existing.isSymLink() || (existing.exists() && !existing.isFile())) {
+        folder.lockFailure = QStringLiteral("%1 不是本软件的锁文件")
+                                 .arg(QDir::toNativeSeparators(existing.absoluteFilePath()));
+        return folder;
+    }
+    folder.lock = std::make_unique<QLockFile>(path);
     folder.lock->setStaleLockTime(0); // gone only with the program that held it
-    folder.lock->tryLock(0);
+    if (!folder.lock->tryLock(0) && folder.lock->error() == QLockFile::LockFailedError &&
+        !folder.lock->getLockInfo(nullptr, nullptr, nullptr)) {
+        // A lock that names no program (emptied by a power cut) holds none,
+        // once it is older than the moment a copy starting now takes to
+        // write its own.
+        const qint64 age = QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime());
+        if (std::abs(age) > 5 && folder.lock->removeStaleLockFile()) {
+            folder.lock->tryLock(0);
+        }
+    }
+    // A lock that cannot be written (a full disk) would let a second copy use
+    // the databases too; a read-only folder is left to the databases.
+    if (!folder.lock->isLocked() && folder.lock->error() == QLockFile::UnknownError) {
+        folder.lockFailure = QStringLiteral("无法创建锁文件 %1，磁盘可能已满")
+                                 .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    }
     return folder;
 }
 
@@ -125,6 +152,12 @@ StartWindow::StartWindow(StartWindowOptions options, QWidget* parent)
             channelFile, QStringLiteral("无法创建文件夹 %1").arg(options_.databaseFolder),
             platform::StoreOpenError::Kind::Unusable, folder.folderFailure);
     }
+    if (!folder.lockFailure.isEmpty()) {
+        throw platform::StoreOpenError(channelFile, folder.lockFailure,
+                                       platform::StoreOpenError::Kind::Unusable,
+                                       QStringLiteral("请确认本软件没有在运行，腾出磁盘空间或删除"
+                                                      "这个文件后再启动"));
+    }
     folderLock_ = std::move(folder.lock);
     // A folder where no lock can be made (read-only) is left to the databases.
     if (!folderLock_->isLocked() && folderLock_->error() == QLockFile::LockFailedError) {
@@ -135,7 +168,8 @@ StartWindow::StartWindow(StartWindowOptions options, QWidget* parent)
         // checked from here: only the user can say that copy has gone.
         throw platform::StoreOpenError(
             channelFile, {}, platform::StoreOpenError::Kind::Busy,
-            host.isEmpty() || host == QSysInfo::machineHostName()
+            holder == 0 ? QStringLiteral("本软件正在这个文件夹中启动")
+            : host.isEmpty() || host == QSysInfo::machineHostName()
                 ? QStringLiteral("本软件已在这个文件夹中运行（进程 %1）").arg(holder)
                 : QStringLiteral("本软件已在电脑 %1 上使用这个文件夹（进程 %2）；"
                                  "那台电脑上的本软件已经关闭时，请删除文件 %3 后再启动")
@@ -983,8 +1017,11 @@ void StartWindow::closeEvent(QCloseEvent* event) {
         channels_->storePending();
     } catch (const DataError& error) {
         const QString reason = QString::fromStdString(error.what());
-        // After a stop signal nobody may be there to answer.
+        // After a stop signal nobody may be there to answer; the terminal
+        // the signal came from is told too, as the box closes with the window.
         if (platform::stopSignal() != 0) {
+            std::fprintf(stderr, "kr4720: 数据库操作失败，修改没有保存：%s\n",
+                         reason.toUtf8().constData());
             showDataError(reason);
         } else if (!platform::askQuestion(
                        this,

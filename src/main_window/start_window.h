@@ -45,6 +45,7 @@ class ChannelGrid;
 struct FolderLock {
     std::unique_ptr<QLockFile> lock;
     QString folderFailure;
+    QString lockFailure; // a lock that can be neither taken nor done without
 };
 
 struct StartWindowOptions {

@@ -131,9 +131,14 @@ SqliteTable::SqliteTable(const QString& path, const QString& table, int fieldCou
     const QFileInfo file(path);
     // An empty file is what a first start stopped before its tables were
     // made leaves behind: there is nothing in it to keep.
-    if (!file.exists() || (file.isFile() && file.size() == 0)) {
+    if (file.isSymLink() && !file.exists()) {
+        // A link to a stick or a network folder that is not there: a new
+        // file made there, or the link removed, would leave the user's file.
+        fail(QStringLiteral("链接指向的文件不存在"), StoreOpenError::Kind::Unusable,
+             file.symLinkTarget());
+    } else if (!file.exists() || (file.isFile() && file.size() == 0)) {
         createWithDefaults(defaultRows);
-    } else if (!file.isFile() && !file.isDir()) {
+    } else if (!file.isFile()) {
         // A pipe or a device would hold the first read for good.
         fail(QStringLiteral("不是普通文件"), StoreOpenError::Kind::Unusable, {});
     } else {
@@ -208,8 +213,7 @@ void SqliteTable::createWithDefaults(const std::vector<std::vector<QVariant>>& d
     if (!db.open() || !db.transaction()) {
         abandon(reasonOf(db.lastError()));
     }
-    const QStringList names = fieldCount_ == kChannelFieldCount ? namesOf(kChannelFieldNames)
-                                                                : namesOf(kEmergencyFieldNames);
+    const QStringList names = fieldNames();
     QStringList definitions;
     QStringList placeholders;
     for (const QString& name : names) {
@@ -237,6 +241,11 @@ void SqliteTable::createWithDefaults(const std::vector<std::vector<QVariant>>& d
     load();
 }
 
+QStringList SqliteTable::fieldNames() const {
+    return fieldCount_ == kChannelFieldCount ? namesOf(kChannelFieldNames)
+                                             : namesOf(kEmergencyFieldNames);
+}
+
 void SqliteTable::load() {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     QSqlQuery query(db);
@@ -250,11 +259,29 @@ void SqliteTable::load() {
     if (columns_.isEmpty()) {
         fail(QStringLiteral("找不到表 %1").arg(table_));
     }
+    // A view shows rows but takes no change.
+    query.prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?"));
+    query.addBindValue(table_);
+    if (query.exec() && query.next() && query.value(0).toString() != QLatin1String("table")) {
+        fail(QStringLiteral("%1 不是表，是 %2").arg(table_, query.value(0).toString()));
+    }
     if (columns_.size() < fieldCount_) {
         fail(QStringLiteral("表 %1 只有 %2 个字段，需要 %3 个")
                  .arg(table_)
                  .arg(columns_.size())
                  .arg(fieldCount_));
+    }
+    // Fields are taken by their place: a table whose named fields stand in
+    // other places (a column added in front, two swapped) would put every
+    // value in the wrong field. Other names are left as they are.
+    const QStringList names = fieldNames();
+    for (qsizetype field = 0; field < names.size(); ++field) {
+        if (const qsizetype place = columns_.indexOf(names[field]); place >= 0 && place != field) {
+            fail(QStringLiteral("表 %1 的字段顺序不对：%2 是第 %3 个字段，应是第 %4 个")
+                     .arg(table_, names[field])
+                     .arg(place + 1)
+                     .arg(field + 1));
+        }
     }
     columns_ = columns_.mid(0, fieldCount_);
     QStringList selected;
@@ -363,6 +390,23 @@ void SqliteTable::storeRowsWith(const std::vector<std::vector<FieldValue>>& rows
             throw refusal(partner.path_, reasonOf(attach.lastError()));
         }
         partnerAttached_ = true;
+    }
+    // One commit over two files holds only with rollback journals: in WAL
+    // mode, which another tool may leave a file in, a full disk can keep the
+    // change of one file without the other's.
+    for (const auto& [schema, path] : {std::pair{QStringLiteral("main"), path_},
+                                       std::pair{QStringLiteral("partner"), partner.path_}}) {
+        // The file's mode is known once the connection has read the file.
+        QSqlQuery mode(QSqlDatabase::database(connection_, false));
+        if (!mode.exec(QStringLiteral("SELECT count(*) FROM %1.sqlite_master").arg(schema)) ||
+            !mode.exec(QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(schema)) ||
+            !mode.next()) {
+            throw refusal(path, reasonOf(mode.lastError()));
+        }
+        if (mode.value(0).toString() != QLatin1String("delete")) {
+            throw refusal(path, QStringLiteral("文件处于 %1 日志模式，不能和另一个文件一起保存")
+                                    .arg(mode.value(0).toString()));
+        }
     }
     storeInOneTransaction(rows, &partner, partnerRow, partnerFields);
 }

@@ -80,6 +80,8 @@ private:
                    const std::vector<FieldValue>& fields) const;
     void createWithDefaults(const std::vector<std::vector<QVariant>>& defaultRows);
     void load();
+    // The names the program gives the fields when it makes the table.
+    QStringList fieldNames() const;
     [[noreturn]] void fail(const QString& problem,
                            StoreOpenError::Kind kind = StoreOpenError::Kind::Unusable,
                            const QString& detail = {}) const;

@@ -5,6 +5,8 @@
 #include "support/window_fixture.h"
 
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -12,6 +14,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace kr4720;
 
@@ -225,7 +229,11 @@ TEST_F(StartWindowTest, AnUnusableDatabaseOrASecondWindowOnItStopsTheWindowFromB
     folder.write("made/here/.kr4720.lock", "12345\nkr4720\notherpc\n");
     ASSERT_TRUE(QFile::link(folder.file("no stick/kr4720"), folder.file("stick")));
     ASSERT_TRUE(QFile::link(folder.file("loop"), folder.file("loop")));
+    // A FIFO would hold the start for good.
+    ASSERT_TRUE(QDir(folder.path()).mkdir("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.file("fifo/.kr4720.lock")).constData(), 0600), 0);
     const std::pair<QString, QString> refusals[] = {
+        {folder.file("fifo"), folder.file("fifo/.kr4720.lock") + " 不是本软件的锁文件"},
         {folder.file("tw8810X.mdb/x"), "无法创建文件夹 " + folder.file("tw8810X.mdb/x")},
         {folder.file("stick/x"),
          "stick 是一个符号链接，它指向的 " + folder.file("no stick/kr4720")},
@@ -242,6 +250,15 @@ TEST_F(StartWindowTest, AnUnusableDatabaseOrASecondWindowOnItStopsTheWindowFromB
             EXPECT_TRUE((error.problem() + error.detail()).contains(said)) << error.what();
         }
     }
+    // A lock emptied by a power cut names no program: after a moment it is
+    // taken over.
+    QFile emptied(folder.file("made/here/.kr4720.lock"));
+    ASSERT_TRUE(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(emptied.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                    QFileDevice::FileModificationTime));
+    emptied.close();
+    EXPECT_NO_THROW(
+        main_window::StartWindow(main_window::StartWindowOptions{folder.file("made/here")}));
 }
 
 // Qt's own dialogs and buttons (in message boxes and file dialogs) read Chinese.

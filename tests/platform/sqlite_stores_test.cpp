@@ -111,6 +111,17 @@ TEST(ChannelStore, UnusableBusyOrDamagedFilesAreRefusedWithTheirMessageAndLeftUn
         {"not a database", {}},
         {"table missing", {"CREATE TABLE other (a TEXT)"}},
         {"columns missing", {"CREATE TABLE 信道表 (信道号 TEXT, 接收频率 TEXT)"}},
+        {"a column in front",
+         {"CREATE TABLE 信道表 (ID INTEGER, 信道号 TEXT, 接收频率 TEXT, 收哑音 TEXT, 收数字哑音 "
+          "TEXT, 发送频率 TEXT, 发哑音 TEXT, 发数字哑音 TEXT, 扫描 TEXT, BCL TEXT, 拍频 TEXT)"}},
+        {"fields swapped",
+         {"CREATE TABLE 紧急信道 (发频率 TEXT, 收频率 TEXT, 拍频 TEXT)",
+          "INSERT INTO 紧急信道 VALUES ('450', '440', 'off')"},
+         "tw8810X.mdb"},
+        {"a view",
+         {"CREATE TABLE t (a, b, c)", "INSERT INTO t VALUES (1, 2, 3)",
+          "CREATE VIEW 紧急信道 AS SELECT * FROM t"},
+         "tw8810X.mdb"},
         {"fifteen rows", channelTableSql(15)},
         {"seventeen rows", channelTableSql(17)},
         {"emergency row missing",
@@ -174,6 +185,12 @@ TEST(ChannelStore, UnusableBusyOrDamagedFilesAreRefusedWithTheirMessageAndLeftUn
     TempFolder folder;
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder.file("tw8810.mdb")).constData(), 0600), 0);
     EXPECT_THROW(SqliteChannelTable(folder.file("tw8810.mdb")), StoreOpenError);
+    // A folder, or a link to a file that is not there, is left as it is.
+    ASSERT_TRUE(QDir(folder.path()).mkdir("folder.mdb"));
+    EXPECT_THROW(SqliteChannelTable(folder.file("folder.mdb")), StoreOpenError);
+    ASSERT_TRUE(QFile::link(folder.file("stick/tw8810.mdb"), folder.file("link.mdb")));
+    EXPECT_THROW(SqliteChannelTable(folder.file("link.mdb")), StoreOpenError);
+    EXPECT_TRUE(QFileInfo(folder.file("link.mdb")).isSymLink());
     folder.write("tw8810X.mdb", "");
     EXPECT_NO_THROW(SqliteEmergencyTable(folder.file("tw8810X.mdb")));
     // A save cut off by a crash leaves its journal beside the file, which is
@@ -249,8 +266,11 @@ TEST(EmergencyStore, ChannelsAndEmergencyRowAreStoredTogetherOrNotAtAll) {
                 testing::ThrowsMessage<DataError>(testing::HasSubstr("tw8810X.mdb: busy")));
     EXPECT_TRUE(storedChannelField(channelsPath, 1, channel_field::kReceiveFrequency).isNull());
     EXPECT_EQ(channels.value(15, channel_field::kReceiveFrequency), std::nullopt);
-    ASSERT_TRUE(runSql(emergencyPath, {"DROP TRIGGER busy"}));
+    // Both files back in rollback mode: in WAL mode one commit over two files
+    // is not kept whole.
+    ASSERT_TRUE(runSql(emergencyPath, {"DROP TRIGGER busy", "PRAGMA journal_mode = WAL"}));
     channels.replaceRowsAndEmergency(rows, emergency, fields);
+    EXPECT_EQ(storedValue(emergencyPath, "PRAGMA journal_mode").toString(), "delete");
     EXPECT_EQ(storedValue(emergencyPath, "SELECT 收频率 FROM 紧急信道"), "450");
     EXPECT_EQ(emergency.field(0), "450");
 }
