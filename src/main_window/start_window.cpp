@@ -74,7 +74,7 @@ FolderLock lockFolder(const QString& databaseFolder) {
     // A FIFO of that name would hold the start for good, and a folder or a
     // link is no lock any copy of the program has made.
     if (existing.isSymLink() || (existing.exists() && !existing.isFile())) {
-        folder.lockFailure = QStringLiteral("%1 不是本软件的锁文件")
+        folder.lockFailure = QStringLiteral("%1 不是本软件的锁文件，请删除它后再启动")
                                  .arg(QDir::toNativeSeparators(existing.absoluteFilePath()));
         return folder;
     }
@@ -93,7 +93,7 @@ FolderLock lockFolder(const QString& databaseFolder) {
     // A lock that cannot be written (a full disk) would let a second copy use
     // the databases too; a read-only folder is left to the databases.
     if (!folder.lock->isLocked() && folder.lock->error() == QLockFile::UnknownError) {
-        folder.lockFailure = QStringLiteral("无法创建锁文件 %1，磁盘可能已满")
+        folder.lockFailure = QStringLiteral("无法创建锁文件 %1，磁盘可能已满，请腾出空间后再启动")
                                  .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
     }
     return folder;
@@ -154,9 +154,7 @@ StartWindow::StartWindow(StartWindowOptions options, QWidget* parent)
     }
     if (!folder.lockFailure.isEmpty()) {
         throw platform::StoreOpenError(channelFile, folder.lockFailure,
-                                       platform::StoreOpenError::Kind::Unusable,
-                                       QStringLiteral("请确认本软件没有在运行，腾出磁盘空间或删除"
-                                                      "这个文件后再启动"));
+                                       platform::StoreOpenError::Kind::Unusable, {});
     }
     folderLock_ = std::move(folder.lock);
     // A folder where no lock can be made (read-only) is left to the databases.
