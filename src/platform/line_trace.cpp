@@ -55,6 +55,12 @@ QString LineTrace::open(const QString& path) {
     if (!file_.open(QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered)) {
         return file_.errorString();
     }
+    // A trace cut off by a full disk or a kill may end in half a line; the
+    // next line starts on one of its own.
+    if (QFile last(path); last.size() > 0 && last.open(QIODevice::ReadOnly) &&
+                          last.seek(last.size() - 1) && last.read(1) != "\n") {
+        put({});
+    }
     return {};
 }
 

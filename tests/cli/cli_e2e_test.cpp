@@ -146,6 +146,7 @@ TEST_F(CliEndToEnd, EveryFormatReadFromTheRadioVerifiesAgainstItAndConverts) {
                               "/bin/sh");
     EXPECT_EQ(closed.code, 2);
     EXPECT_THAT(folder.read("t0").toStdString(), Not(HasSubstr("静噪级别")));
+    folder.write("t", "18:40:22.757 pts/2 -> 30 39"); // cut off by a full disk
     const CliRun json = cli({"read", "-p", port(r), "--json", "-q", "--trace", folder.file("t")});
     ASSERT_EQ(json.code, 0);
     const QJsonArray rows = json.json().value("channels").toArray();
@@ -153,6 +154,7 @@ TEST_F(CliEndToEnd, EveryFormatReadFromTheRadioVerifiesAgainstItAndConverts) {
     EXPECT_EQ(rows[15]["channel"].toInt(), 16);
     EXPECT_EQ(json.json().value("emergency").toObject().value("txFrequency").toString(), "460");
     const std::string trace = folder.read("t").toStdString();
+    EXPECT_THAT(trace, testing::StartsWith("18:40:22.757 pts/2 -> 30 39\n"));
     EXPECT_THAT(trace,
                 testing::ContainsRegex("[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} .* -> 42  \\|B\\|"));
     std::size_t received = 0;
