@@ -24,7 +24,6 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
-#include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -383,15 +382,10 @@ TEST_F(TransferEndToEnd, AWriteRunsToItsEndAndAPulledCableClosesThePortUntilOk) 
     window->channelCursor().setField(1, "150");
     platform::closeOnStopSignal(window.get());
     // The terminal the signal came from is told.
-    std::fflush(stderr);
     const int terminal = ::dup(STDERR_FILENO);
-    const int told =
-        ::open(folder.file("stderr").toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(told, STDERR_FILENO);
+    ::dup2(::open(folder.file("stderr").toLocal8Bit().constData(), O_WRONLY | O_CREAT, 0600), 2);
     EXPECT_TRUE(pumpUntil([&] { return !window->isVisible(); }, 3000));
     ::dup2(terminal, STDERR_FILENO);
-    ::close(terminal);
-    ::close(told);
     EXPECT_THAT(folder.read("stderr").toStdString(),
                 testing::HasSubstr("kr4720: 数据库操作失败，修改没有保存：tw8810.mdb: x\n"));
     // One that comes during a read closes the window after the read, not

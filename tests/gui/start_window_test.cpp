@@ -5,7 +5,6 @@
 #include "support/window_fixture.h"
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +13,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <chrono>
+#include <filesystem>
 
 #include <sys/stat.h>
 
@@ -252,11 +254,10 @@ TEST_F(StartWindowTest, AnUnusableDatabaseOrASecondWindowOnItStopsTheWindowFromB
     }
     // A lock emptied by a power cut names no program: after a moment it is
     // taken over.
-    QFile emptied(folder.file("made/here/.kr4720.lock"));
-    ASSERT_TRUE(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_TRUE(emptied.setFileTime(QDateTime::currentDateTime().addSecs(-60),
-                                    QFileDevice::FileModificationTime));
-    emptied.close();
+    folder.write("made/here/.kr4720.lock", "");
+    std::filesystem::last_write_time(folder.file("made/here/.kr4720.lock").toStdString(),
+                                     std::filesystem::file_time_type::clock::now() -
+                                         std::chrono::minutes(1));
     EXPECT_NO_THROW(
         main_window::StartWindow(main_window::StartWindowOptions{folder.file("made/here")}));
 }

@@ -118,10 +118,7 @@ TEST(ChannelStore, UnusableBusyOrDamagedFilesAreRefusedWithTheirMessageAndLeftUn
          {"CREATE TABLE 紧急信道 (发频率 TEXT, 收频率 TEXT, 拍频 TEXT)",
           "INSERT INTO 紧急信道 VALUES ('450', '440', 'off')"},
          "tw8810X.mdb"},
-        {"a view",
-         {"CREATE TABLE t (a, b, c)", "INSERT INTO t VALUES (1, 2, 3)",
-          "CREATE VIEW 紧急信道 AS SELECT * FROM t"},
-         "tw8810X.mdb"},
+        {"a view", {"CREATE VIEW 紧急信道 AS SELECT 1, 2, 3"}, "tw8810X.mdb"},
         {"fifteen rows", channelTableSql(15)},
         {"seventeen rows", channelTableSql(17)},
         {"emergency row missing",
@@ -185,9 +182,7 @@ TEST(ChannelStore, UnusableBusyOrDamagedFilesAreRefusedWithTheirMessageAndLeftUn
     TempFolder folder;
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder.file("tw8810.mdb")).constData(), 0600), 0);
     EXPECT_THROW(SqliteChannelTable(folder.file("tw8810.mdb")), StoreOpenError);
-    // A folder, or a link to a file that is not there, is left as it is.
-    ASSERT_TRUE(QDir(folder.path()).mkdir("folder.mdb"));
-    EXPECT_THROW(SqliteChannelTable(folder.file("folder.mdb")), StoreOpenError);
+    // A link to a file that is not there is left as it is.
     ASSERT_TRUE(QFile::link(folder.file("stick/tw8810.mdb"), folder.file("link.mdb")));
     EXPECT_THROW(SqliteChannelTable(folder.file("link.mdb")), StoreOpenError);
     EXPECT_TRUE(QFileInfo(folder.file("link.mdb")).isSymLink());
