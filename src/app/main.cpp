@@ -10,6 +10,7 @@
 #include "platform/window_stop.h"
 
 #include <QApplication>
+#include <QThread>
 
 #include <algorithm>
 #include <csignal>
@@ -83,6 +84,10 @@ int main(int argc, char* argv[]) {
     }
 #endif
     kr4720::platform::catchStopSignals();
+    // Qt takes the first thread that makes a Qt object for its main thread.
+    // The folder lock's thread reads a lock left by a crash with a QFile:
+    // made before this thread's own, the window would then take no input.
+    QThread::currentThread();
     kr4720::main_window::StartWindowOptions options;
     // Started from the desktop menu: the databases live in the user's data
     // folder, while the file dialogs start in the folder the menu starts the

@@ -11,16 +11,33 @@
 #ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace kr4720::platform {
+
+#ifndef Q_OS_WIN
+namespace {
+
+// Whether the device is the terminal the program was started from.
+bool ownTerminal(dev_t device) {
+    struct stat status {};
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode) && status.st_rdev == device) {
+            return true;
+        }
+    }
+    return ::stat("/dev/tty", &status) == 0 && status.st_rdev == device;
+}
+
+} // namespace
+#endif
 
 QString LineTrace::open(const QString& path) {
     const std::lock_guard lock(mutex_);
     file_.close();
     failure_.clear();
     file_.setFileName(path);
-    path_ = path;
 #ifndef Q_OS_WIN
     // Opening a FIFO for writing waits until a reader opens it, which with
     // nobody reading holds the program before its window or first step. A
@@ -32,11 +49,18 @@ QString LineTrace::open(const QString& path) {
     struct stat status {};
     if (::stat(name.constData(), &status) == 0 &&
         (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode))) {
-        const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+        const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) {
             return errno == ENXIO && S_ISFIFO(status.st_mode)
                        ? QStringLiteral("没有程序在读这个管道")
                        : QString::fromLocal8Bit(std::strerror(errno));
+        }
+        // A serial port would get the lines as if the program sent them: a
+        // radio there takes them for commands. Only the program's own
+        // terminal (/dev/stderr) is a terminal to watch the trace on.
+        if (::isatty(fd) != 0 && !ownTerminal(status.st_rdev)) {
+            ::close(fd);
+            return QStringLiteral("记录文件不能是串行端口或别的终端");
         }
         file_.open(fd, QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered,
                    QFileDevice::AutoCloseHandle);
@@ -62,10 +86,6 @@ QString LineTrace::open(const QString& path) {
         put({});
     }
     return {};
-}
-
-bool LineTrace::writesInto(const QString& path) const {
-    return file_.isOpen() && sameFile(path_, path);
 }
 
 bool LineTrace::namesChannelFile(const QString& path) {

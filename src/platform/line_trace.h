@@ -34,14 +34,11 @@ public:
     // Adds to the end of the file, so that an earlier run's lines stay and two
     // programs tracing into one file keep each other's lines whole. Returns
     // the reason on failure, an empty text on success. A database or channel
-    // file is refused: the lines would spoil it.
+    // file is refused: the lines would spoil it; so is a serial port.
     QString open(const QString& path);
     // A name that ends like a channel file (.img, .doc, .csv).
     static bool namesChannelFile(const QString& path);
     bool isOpen() const { return file_.isOpen(); }
-    // Whether the lines go into that file or device: a serial port given as
-    // the trace would send them to the radio.
-    bool writesInto(const QString& path) const;
     // Why a line could not be written (a full disk), empty while every line
     // went in. The trace ends at that line, so what it holds has no gaps.
     QString failure() const;
@@ -78,7 +75,6 @@ private:
 
     mutable std::mutex mutex_;
     QFile file_;
-    QString path_; // as given: a device opened by its handle keeps no name
     QString failure_;
     QHash<QString, PortState> ports_;
 };

@@ -54,15 +54,6 @@ bool SerialPort::open() {
                              ? QFileInfo(openedDevice_).canonicalFilePath()
                              : QString();
     port_.setPortName(real.isEmpty() ? openedDevice_ : real);
-    const QString location = real.isEmpty() && !openedDevice_.contains(QLatin1Char('/'))
-                                 ? QStringLiteral("/dev/") + openedDevice_
-                                 : real;
-    if (trace_ != nullptr && !location.isEmpty() && trace_->writesInto(location)) {
-        openFailureDetail_ =
-            QStringLiteral("设备 %1：线路记录文件就是这个端口，记录会发给对讲机，请换一个记录文件")
-                .arg(openedDevice_);
-        return false;
-    }
     port_.setBaudRate(QSerialPort::Baud9600);
     port_.setDataBits(QSerialPort::Data8);
     port_.setParity(QSerialPort::NoParity);

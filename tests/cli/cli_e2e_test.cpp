@@ -358,7 +358,7 @@ TEST_F(CliEndToEnd, EveryCallEndsWithItsStatusAndSaysWhy) {
           folder.file("notes-link.log")},
          2,
          "记录文件不能是命令要读写的文件"},
-        {{"read", "-p", ownPort, "--trace", ownPort}, 3, "线路记录文件就是这个端口"},
+        {{"read", "-p", ownPort, "--trace", ownPort}, 2, "记录文件不能是串行端口"},
         {{"read", "-p", "./no-such-port"}, 3, "串行端口 ./no-such-port：端口不存在"},
         {{"write", "-p", "x", file("none.csv", "Location,Frequency\n")},
          2,
