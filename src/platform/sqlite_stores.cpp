@@ -11,6 +11,11 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace kr4720::platform {
 namespace {
@@ -70,6 +75,19 @@ DataError refusal(const QString& path, const QString& reason) {
                                : QStringLiteral("文件已被移动或删除（%1）").arg(reason);
     }
     return DataError(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), why).toStdString());
+}
+
+// The file a name leads to now: its device and inode.
+std::optional<std::pair<quint64, quint64>> fileIdentity(const QString& path) {
+#ifdef Q_OS_UNIX
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0) {
+        return std::pair{static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)};
+    }
+#else
+    Q_UNUSED(path);
+#endif
+    return std::nullopt;
 }
 
 // SQLite's own words; Qt's (such as "无法获取行" for a refused change) only
@@ -172,6 +190,19 @@ SqliteTable::SqliteTable(const QString& path, const QString& table, int fieldCou
     if (!db.isOpen() && !db.open()) {
         failOn(db.lastError(), QStringLiteral("无法打开"));
     }
+    opened_ = fileIdentity(path_);
+}
+
+DataError SqliteTable::refused(const QString& reason) const {
+    // A copy put in the file's place while the window runs (a backup brought
+    // back) is not the file this connection writes to: SQLite takes it for a
+    // read-only one, and only a new start opens the copy.
+    if (const auto now = fileIdentity(path_); now && opened_ && now != opened_) {
+        return DataError(QStringLiteral("%1: 文件已被替换，请重新启动本软件（%2）")
+                             .arg(QFileInfo(path_).fileName(), reason)
+                             .toStdString());
+    }
+    return refusal(path_, reason);
 }
 
 SqliteTable::~SqliteTable() {
@@ -364,7 +395,7 @@ void SqliteTable::store(int row, const std::vector<FieldValue>& fields) {
     const QString failure =
         update(QSqlDatabase::database(connection_, false), QStringLiteral("main"), row, fields);
     if (!failure.isEmpty()) {
-        throw refusal(path_, failure);
+        throw refused(failure);
     }
     rows_[static_cast<std::size_t>(row)] = fields;
 }
@@ -379,33 +410,32 @@ void SqliteTable::storeRowsWith(const std::vector<std::vector<FieldValue>>& rows
     if (!partnerAttached_) {
         // ATTACH would make an empty database of a file that has gone.
         if (!QFileInfo(partner.path_).isFile()) {
-            throw refusal(partner.path_, QFileInfo::exists(partner.path_)
-                                             ? QStringLiteral("不是普通文件")
-                                             : QString());
+            throw partner.refused(QFileInfo::exists(partner.path_) ? QStringLiteral("不是普通文件")
+                                                                   : QString());
         }
         QSqlQuery attach(QSqlDatabase::database(connection_, false));
         attach.prepare(QStringLiteral("ATTACH DATABASE ? AS partner"));
         attach.addBindValue(partner.path_);
         if (!attach.exec()) {
-            throw refusal(partner.path_, reasonOf(attach.lastError()));
+            throw partner.refused(reasonOf(attach.lastError()));
         }
         partnerAttached_ = true;
     }
     // One commit over two files holds only with rollback journals: in WAL
     // mode, which another tool may leave a file in, a full disk can keep the
     // change of one file without the other's.
-    for (const auto& [schema, path] : {std::pair{QStringLiteral("main"), path_},
-                                       std::pair{QStringLiteral("partner"), partner.path_}}) {
+    for (const auto& [schema, table] : {std::pair{QStringLiteral("main"), this},
+                                        std::pair{QStringLiteral("partner"), &partner}}) {
         // The file's mode is known once the connection has read the file.
         QSqlQuery mode(QSqlDatabase::database(connection_, false));
         if (!mode.exec(QStringLiteral("SELECT count(*) FROM %1.sqlite_master").arg(schema)) ||
             !mode.exec(QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(schema)) ||
             !mode.next()) {
-            throw refusal(path, reasonOf(mode.lastError()));
+            throw table->refused(reasonOf(mode.lastError()));
         }
         if (mode.value(0).toString() != QLatin1String("delete")) {
-            throw refusal(path, QStringLiteral("文件处于 %1 日志模式，不能和另一个文件一起保存")
-                                    .arg(mode.value(0).toString()));
+            throw table->refused(QStringLiteral("文件处于 %1 日志模式，不能和另一个文件一起保存")
+                                     .arg(mode.value(0).toString()));
         }
     }
     storeInOneTransaction(rows, &partner, partnerRow, partnerFields);
@@ -416,24 +446,24 @@ void SqliteTable::storeInOneTransaction(const std::vector<std::vector<FieldValue
                                         const std::vector<FieldValue>& partnerFields) {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     if (!db.transaction()) {
-        throw refusal(path_, reasonOf(db.lastError()));
+        throw refused(reasonOf(db.lastError()));
     }
     QString failure;
-    QString failedPath = path_;
+    const SqliteTable* failed = this;
     for (std::size_t row = 0; row < rows.size() && failure.isEmpty(); ++row) {
         failure = update(db, QStringLiteral("main"), static_cast<int>(row), rows[row]);
     }
     if (failure.isEmpty() && partner != nullptr) {
         failure = partner->update(db, QStringLiteral("partner"), partnerRow, partnerFields);
-        failedPath = partner->path_;
+        failed = partner;
     }
     if (failure.isEmpty() && !db.commit()) {
         failure = reasonOf(db.lastError());
-        failedPath = path_;
+        failed = this;
     }
     if (!failure.isEmpty()) {
         db.rollback();
-        throw refusal(failedPath, failure);
+        throw failed->refused(failure);
     }
     std::copy(rows.begin(), rows.end(), rows_.begin());
     if (partner != nullptr) {

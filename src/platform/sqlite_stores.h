@@ -1,6 +1,7 @@
 #pragma once
 
 #include "channel_data/channel_cursor.h"
+#include "channel_data/data_error.h"
 #include "platform/message_box.h"
 
 #include <QObject>
@@ -10,7 +11,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace kr4720::platform {
@@ -82,6 +85,8 @@ private:
     void load();
     // The names the program gives the fields when it makes the table.
     QStringList fieldNames() const;
+    // The store's refusal, naming the file and the reason.
+    DataError refused(const QString& reason) const;
     [[noreturn]] void fail(const QString& problem,
                            StoreOpenError::Kind kind = StoreOpenError::Kind::Unusable,
                            const QString& detail = {}) const;
@@ -89,6 +94,7 @@ private:
     [[noreturn]] void failOn(const QSqlError& error, const QString& problem) const;
 
     QString path_;
+    std::optional<std::pair<quint64, quint64>> opened_; // device and inode
     QString table_;
     int fieldCount_;
     int minimumRows_;

@@ -78,6 +78,12 @@ TEST(ChannelStore, AMissingFileIsCreatedWithNullRowsAndAChangeIsStoredWhenTheRow
     }
     EXPECT_EQ(channels.currentRow(), 9);
     EXPECT_EQ(channels.field(1), "145.50000");
+    // A copy put in the file's place (a backup brought back) is not the file
+    // the store writes to.
+    ASSERT_TRUE(QFile::copy(path, path + "~") && QFile::remove(path) &&
+                QFile::rename(path + "~", path));
+    EXPECT_THAT([&] { channels.MoveNext(); }, testing::ThrowsMessage<DataError>(testing::HasSubstr(
+                                                  "tw8810.mdb: 文件已被替换，请重新启动本软件（")));
 }
 
 TEST(ChannelStore, RowsComeInStoredOrderWhateverTheirChannelNumbers) {
