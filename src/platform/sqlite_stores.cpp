@@ -2,6 +2,7 @@
 
 #include "channel_data/channel_layout.h"
 #include "channel_data/data_error.h"
+#include "platform/text_files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,10 +13,6 @@
 #include <atomic>
 #include <limits>
 #include <optional>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace kr4720::platform {
 namespace {
@@ -63,31 +60,6 @@ QString explained(const QString& words) {
         }
     }
     return words;
-}
-
-// A store the database refused: the file's name and the reason. A file
-// moved or deleted under the window (its folder renamed, say) is said to be
-// so: SQLite takes it for a read-only database.
-DataError refusal(const QString& path, const QString& reason) {
-    QString why = explained(reason);
-    if (!QFileInfo::exists(path)) {
-        why = reason.isEmpty() ? QStringLiteral("文件已被移动或删除")
-                               : QStringLiteral("文件已被移动或删除（%1）").arg(reason);
-    }
-    return DataError(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), why).toStdString());
-}
-
-// The file a name leads to now: its device and inode.
-std::optional<std::pair<quint64, quint64>> fileIdentity(const QString& path) {
-#ifdef Q_OS_UNIX
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) == 0) {
-        return std::pair{static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)};
-    }
-#else
-    Q_UNUSED(path);
-#endif
-    return std::nullopt;
 }
 
 // SQLite's own words; Qt's (such as "无法获取行" for a refused change) only
@@ -197,12 +169,16 @@ DataError SqliteTable::refused(const QString& reason) const {
     // A copy put in the file's place while the window runs (a backup brought
     // back) is not the file this connection writes to: SQLite takes it for a
     // read-only one, and only a new start opens the copy.
+    QString why = explained(reason);
     if (const auto now = fileIdentity(path_); now && opened_ && now != opened_) {
-        return DataError(QStringLiteral("%1: 文件已被替换，请重新启动本软件（%2）")
-                             .arg(QFileInfo(path_).fileName(), reason)
-                             .toStdString());
+        why = QStringLiteral("文件已被替换，请重新启动本软件（%1）").arg(reason);
+    } else if (!now) {
+        // Moved or deleted under the window (its folder renamed, say):
+        // SQLite takes it for a read-only database.
+        why = reason.isEmpty() ? QStringLiteral("文件已被移动或删除")
+                               : QStringLiteral("文件已被移动或删除（%1）").arg(reason);
     }
-    return refusal(path_, reason);
+    return DataError(QStringLiteral("%1: %2").arg(QFileInfo(path_).fileName(), why).toStdString());
 }
 
 SqliteTable::~SqliteTable() {

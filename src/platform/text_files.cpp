@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -174,25 +175,33 @@ FileStart readFileStart(const QString& path, qint64 limit) {
     return start;
 }
 
+std::optional<std::pair<quint64, quint64>> fileIdentity(const QString& path) {
+#ifdef Q_OS_UNIX
+    // A device may have more than one node (/dev/stdout leads to the
+    // terminal's): a device is its number, any other file its inode.
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0) {
+        return S_ISCHR(status.st_mode) ? std::pair{std::numeric_limits<quint64>::max(),
+                                                   static_cast<quint64>(status.st_rdev)}
+                                       : std::pair{static_cast<quint64>(status.st_dev),
+                                                   static_cast<quint64>(status.st_ino)};
+    }
+#else
+    Q_UNUSED(path);
+#endif
+    return std::nullopt;
+}
+
 bool sameFile(const QString& one, const QString& other) {
     const QFileInfo a(one);
     const QFileInfo b(other);
     if (!a.exists() || !b.exists()) {
         return a.absoluteFilePath() == b.absoluteFilePath();
     }
-#ifdef Q_OS_UNIX
-    // By the file itself: a hard link has a name of its own, and a device
-    // may have more than one node (/dev/stdout leads to the terminal's).
-    struct stat first {};
-    struct stat second {};
-    if (::stat(QFile::encodeName(one).constData(), &first) == 0 &&
-        ::stat(QFile::encodeName(other).constData(), &second) == 0) {
-        const bool devices = S_ISCHR(first.st_mode) && S_ISCHR(second.st_mode);
-        return (first.st_dev == second.st_dev && first.st_ino == second.st_ino) ||
-               (devices && first.st_rdev == second.st_rdev);
-    }
-#endif
-    return a.canonicalFilePath() == b.canonicalFilePath();
+    // By the file itself: a hard link has a name of its own.
+    const auto first = fileIdentity(one);
+    const auto second = fileIdentity(other);
+    return first && second ? first == second : a.canonicalFilePath() == b.canonicalFilePath();
 }
 
 } // namespace kr4720::platform

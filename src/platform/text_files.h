@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 namespace kr4720::platform {
 
 // Replaces the file only once the whole text is written (a temporary file
@@ -21,6 +24,10 @@ bool isDatabaseFile(const QString& path);
 // Makes a folder and the folders above it when missing. Returns the system's
 // reason when it cannot, an empty text otherwise.
 QString makeFolder(const QString& path);
+
+// What a name leads to now: a device by its number, any other file by its
+// file system and inode. Empty when it cannot be looked at.
+std::optional<std::pair<quint64, quint64>> fileIdentity(const QString& path);
 
 // Whether two names lead to the same file (links, hard links and "./"
 // followed, and two nodes of one device); for a name that does not exist
